@@ -143,8 +143,8 @@ void TestHttpSenders::nzbgetCall_data()
                                    << QStringLiteral("Films");
     QTest::newRow("without-category") << QStringLiteral("http://127.0.0.1:%1") << false << QByteArray("/jsonrpc")
                                       << QString();
-    QTest::newRow("credentials-in-address-dropped")
-        << QStringLiteral("http://iemand:anders@127.0.0.1:%1/") << true << QByteArray("/jsonrpc") << QStringLiteral("Films");
+    QTest::newRow("credentials-in-address-dropped") << QStringLiteral("http://iemand:anders@127.0.0.1:%1/") << true
+                                                    << QByteArray("/jsonrpc") << QStringLiteral("Films");
     QTest::newRow("under-a-path") << QStringLiteral("127.0.0.1:%1/nzbget/") << true << QByteArray("/nzbget/jsonrpc")
                                   << QStringLiteral("Films");
 }
@@ -168,7 +168,8 @@ void TestHttpSenders::nzbgetCall()
     QTEST(request.path, "path");
     QVERIFY(request.query.isEmpty());
     QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
-    QCOMPARE(request.headers.value("authorization"), "Basic " + (QStringLiteral("tarnwick:") + password).toUtf8().toBase64());
+    QCOMPARE(request.headers.value("authorization"),
+             "Basic " + (QStringLiteral("tarnwick:") + password).toUtf8().toBase64());
     QCOMPARE(request.headers.value("host"), QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
 
     QJsonParseError error;
@@ -178,16 +179,16 @@ void TestHttpSenders::nzbgetCall()
     QCOMPARE(call.value(QStringLiteral("id")).toInt(), 1);
     QFETCH(QString, category);
     const QJsonArray expected{
-        QStringLiteral("Mijn_ spot.nzb"),                   // NZBFilename
-        QString::fromLatin1(threeFileNzb().toBase64()),     // NZBContent
-        category,                                           // Category
-        0,                                                  // Priority
-        false,                                              // AddToTop
-        false,                                              // AddPaused
-        QString(),                                          // DupeKey
-        0,                                                  // DupeScore
-        QStringLiteral("SCORE"),                            // DupeMode
-        QJsonArray(),                                       // PPParameters
+        QStringLiteral("Mijn_ spot.nzb"), // NZBFilename
+        QString::fromLatin1(threeFileNzb().toBase64()), // NZBContent
+        category, // Category
+        0, // Priority
+        false, // AddToTop
+        false, // AddPaused
+        QString(), // DupeKey
+        0, // DupeScore
+        QStringLiteral("SCORE"), // DupeMode
+        QJsonArray(), // PPParameters
     };
     QCOMPARE(call.value(QStringLiteral("params")).toArray(), expected);
 }
@@ -246,18 +247,19 @@ void TestHttpSenders::transportFailures_data()
     const auto rows = [](Program program, const char *prefix, const QString &name) {
         QTest::addRow("%s-refused", prefix) << program << QStringLiteral("refused")
                                             << QStringLiteral("Kan %1 niet bereiken: Connection refused").arg(name);
-        QTest::addRow("%s-silent", prefix) << program << QStringLiteral("silent")
-                                           << QStringLiteral("Kan %1 niet bereiken: geen antwoord").arg(name);
-        QTest::addRow("%s-redirect", prefix) << program << QStringLiteral("redirect")
-                                             << (program == Program::NzbGet
-                                                     ? QStringLiteral("NZBGet weigerde de NZB")
-                                                     : QStringLiteral("SABnzbd weigerde de NZB (HTTP 302)"));
-        QTest::addRow("%s-too-large", prefix) << program << QStringLiteral("too-large")
-                                              << QStringLiteral("%1 weigerde de NZB").arg(name);
-        QTest::addRow("%s-not-http", prefix) << program << QStringLiteral("ftp://127.0.0.1/")
-                                             << QStringLiteral("Het adres van %1 is ongeldig: 'ftp://127.0.0.1/'").arg(name);
-        QTest::addRow("%s-no-address", prefix) << program << QString()
-                                               << QStringLiteral("Het adres van %1 is ongeldig: ''").arg(name);
+        QTest::addRow("%s-silent", prefix)
+            << program << QStringLiteral("silent") << QStringLiteral("Kan %1 niet bereiken: geen antwoord").arg(name);
+        QTest::addRow("%s-redirect", prefix)
+            << program << QStringLiteral("redirect")
+            << (program == Program::NzbGet ? QStringLiteral("NZBGet weigerde de NZB")
+                                           : QStringLiteral("SABnzbd weigerde de NZB (HTTP 302)"));
+        QTest::addRow("%s-too-large", prefix)
+            << program << QStringLiteral("too-large") << QStringLiteral("%1 weigerde de NZB").arg(name);
+        QTest::addRow("%s-not-http", prefix)
+            << program << QStringLiteral("ftp://127.0.0.1/")
+            << QStringLiteral("Het adres van %1 is ongeldig: 'ftp://127.0.0.1/'").arg(name);
+        QTest::addRow("%s-no-address", prefix)
+            << program << QString() << QStringLiteral("Het adres van %1 is ongeldig: ''").arg(name);
     };
     rows(Program::NzbGet, "nzbget", QStringLiteral("NZBGet"));
     rows(Program::Sabnzbd, "sabnzbd", QStringLiteral("SABnzbd"));
@@ -360,8 +362,9 @@ void TestHttpSenders::twoSendsAtOnce()
     QStringList messages{sent.at(0).value(0).toString(), sent.at(1).value(0).toString()};
     messages.sort();
     const QString name = program == Program::NzbGet ? QStringLiteral("NZBGet") : QStringLiteral("SABnzbd");
-    QCOMPARE(messages, QStringList({QStringLiteral("NZB naar %1 gestuurd: Een").arg(name),
-                                    QStringLiteral("NZB naar %1 gestuurd: Twee").arg(name)}));
+    QCOMPARE(messages,
+             QStringList({QStringLiteral("NZB naar %1 gestuurd: Een").arg(name),
+                          QStringLiteral("NZB naar %1 gestuurd: Twee").arg(name)}));
     QVERIFY(failed.isEmpty());
     QCOMPARE(server.requests.size(), 2);
 }
