@@ -20,15 +20,15 @@ const QString apiKey = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
 
 enum class Program { NzbGet, Sabnzbd };
 
-std::unique_ptr<NzbSender> senderFor(Program program, const QString &url, bool category = true)
+std::unique_ptr<NzbSender> senderFor(Program program, const QString &url,
+                                     const Settings::NzbHandOff &options = Settings::NzbHandOff())
 {
-    Settings::NzbHandOff handOff;
+    Settings::NzbHandOff handOff = options;
     if (program == Program::NzbGet) {
         handOff.destination = Settings::NzbHandOff::Destination::NzbGet;
         handOff.nzbgetUrl = url;
         handOff.nzbgetUser = QStringLiteral("tarnwick");
         handOff.nzbgetPassword = password;
-        handOff.nzbgetCategory = category;
     } else {
         handOff.destination = Settings::NzbHandOff::Destination::Sabnzbd;
         handOff.sabnzbdUrl = url;
@@ -55,11 +55,12 @@ HttpAnswer accepted(Program program)
 
 // Sends and returns the one signal that follows: {true, message} or {false, reason}.
 std::optional<std::pair<bool, QString>> outcome(NzbSender &sender, const QString &name = QStringLiteral("Mijn spot"),
-                                                const QString &category = QStringLiteral("Films"))
+                                                const QString &category = QStringLiteral("Films"),
+                                                const QByteArray &messageId = "spot@free.pt")
 {
     QSignalSpy sent(&sender, &NzbSender::sent);
     QSignalSpy failed(&sender, &NzbSender::failed);
-    sender.send(name, category, threeFileNzb());
+    sender.send({name, category, messageId, threeFileNzb()});
     if (!sent.isEmpty() || !failed.isEmpty())
         return std::nullopt; // from inside send()
     if (!QTest::qWaitFor([&] { return !sent.isEmpty() || !failed.isEmpty(); }, 10000))
@@ -135,32 +136,65 @@ void TestHttpSenders::addPrograms()
 void TestHttpSenders::nzbgetCall_data()
 {
     QTest::addColumn<QString>("address"); // %1: the server's port
-    QTest::addColumn<bool>("useCategory");
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QString>("category");
+    QTest::addColumn<QByteArray>("messageId");
+    QTest::addColumn<Settings::NzbHandOff::Priority>("priority");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<int>("priorityValue");
+    QTest::addColumn<QString>("dupeKey");
+    QTest::addColumn<QJsonArray>("parameters");
 
-    QTest::newRow("with-category") << QStringLiteral("http://127.0.0.1:%1") << true << QByteArray("/jsonrpc")
-                                   << QStringLiteral("Films");
-    QTest::newRow("without-category") << QStringLiteral("http://127.0.0.1:%1") << false << QByteArray("/jsonrpc")
-                                      << QString();
-    QTest::newRow("credentials-in-address-dropped") << QStringLiteral("http://iemand:anders@127.0.0.1:%1/") << true
-                                                    << QByteArray("/jsonrpc") << QStringLiteral("Films");
-    QTest::newRow("under-a-path") << QStringLiteral("127.0.0.1:%1/nzbget/") << true << QByteArray("/nzbget/jsonrpc")
-                                  << QStringLiteral("Films");
+    using Priority = Settings::NzbHandOff::Priority;
+    const QString plain = QStringLiteral("http://127.0.0.1:%1");
+    const QJsonArray spotParameter{QJsonObject{{QStringLiteral("TarnwickSpot"), QStringLiteral("abc.def@free.pt")}}};
+    // clang-format off
+    QTest::newRow("with-category") << plain << QByteArray("/jsonrpc") << QStringLiteral("Films")
+        << QByteArray("abc.def@free.pt") << Priority::Normal << false << 0
+        << QStringLiteral("tarnwick:abc.def@free.pt") << spotParameter;
+    QTest::newRow("without-category") << plain << QByteArray("/jsonrpc") << QString()
+        << QByteArray("abc.def@free.pt") << Priority::Normal << false << 0
+        << QStringLiteral("tarnwick:abc.def@free.pt") << spotParameter;
+    QTest::newRow("low-paused") << plain << QByteArray("/jsonrpc") << QString()
+        << QByteArray("abc.def@free.pt") << Priority::Low << true << -50
+        << QStringLiteral("tarnwick:abc.def@free.pt") << spotParameter;
+    QTest::newRow("high") << plain << QByteArray("/jsonrpc") << QString()
+        << QByteArray("abc.def@free.pt") << Priority::High << false << 50
+        << QStringLiteral("tarnwick:abc.def@free.pt") << spotParameter;
+    QTest::newRow("force") << plain << QByteArray("/jsonrpc") << QString()
+        << QByteArray("abc.def@free.pt") << Priority::Force << false << 900
+        << QStringLiteral("tarnwick:abc.def@free.pt") << spotParameter;
+    QTest::newRow("without-message-id") << plain << QByteArray("/jsonrpc") << QString()
+        << QByteArray() << Priority::Normal << false << 0 << QString() << QJsonArray();
+    QTest::newRow("credentials-in-address-dropped") << QStringLiteral("http://iemand:anders@127.0.0.1:%1/")
+        << QByteArray("/jsonrpc") << QStringLiteral("Films") << QByteArray("abc.def@free.pt") << Priority::Normal
+        << false << 0 << QStringLiteral("tarnwick:abc.def@free.pt") << spotParameter;
+    QTest::newRow("under-a-path") << QStringLiteral("127.0.0.1:%1/nzbget/") << QByteArray("/nzbget/jsonrpc")
+        << QStringLiteral("Films") << QByteArray("abc.def@free.pt") << Priority::Normal << false << 0
+        << QStringLiteral("tarnwick:abc.def@free.pt") << spotParameter;
+    // clang-format on
 }
 
-// NZBGet's "append", parameters as its API reference lists them.
+// NZBGet's "append", parameters in the order of its version 21.0.
 void TestHttpSenders::nzbgetCall()
 {
     QFETCH(QString, address);
-    QFETCH(bool, useCategory);
+    QFETCH(QString, category);
+    QFETCH(QByteArray, messageId);
+    QFETCH(Settings::NzbHandOff::Priority, priority);
+    QFETCH(bool, paused);
     HttpTestServer server;
     server.respond = [](const HttpRequest &) { return accepted(Program::NzbGet); };
-    const auto sender = senderFor(Program::NzbGet, address.arg(server.port()), useCategory);
+    Settings::NzbHandOff options;
+    options.priority = priority;
+    options.addPaused = paused;
+    const auto sender = senderFor(Program::NzbGet, address.arg(server.port()), options);
 
-    const auto result = outcome(*sender, QStringLiteral("Mijn: spot"), QStringLiteral("Films"));
+    QSignalSpy sent(sender.get(), &NzbSender::sent);
+    const auto result = outcome(*sender, QStringLiteral("Mijn: spot"), category, messageId);
     QVERIFY(result);
     QCOMPARE(*result, std::pair(true, QStringLiteral("NZB naar NZBGet gestuurd: Mijn: spot")));
+    QCOMPARE(sent.first().value(1).toString(), QStringLiteral("7")); // NZBGet's NZBID
 
     QCOMPARE(server.requests.size(), 1);
     const HttpRequest &request = server.requests.first();
@@ -177,18 +211,20 @@ void TestHttpSenders::nzbgetCall()
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(call.value(QStringLiteral("method")).toString(), QStringLiteral("append"));
     QCOMPARE(call.value(QStringLiteral("id")).toInt(), 1);
-    QFETCH(QString, category);
+    QFETCH(int, priorityValue);
+    QFETCH(QString, dupeKey);
+    QFETCH(QJsonArray, parameters);
     const QJsonArray expected{
         QStringLiteral("Mijn_ spot.nzb"), // NZBFilename
         QString::fromLatin1(threeFileNzb().toBase64()), // NZBContent
         category, // Category
-        0, // Priority
+        priorityValue, // Priority
         false, // AddToTop
-        false, // AddPaused
-        QString(), // DupeKey
+        paused, // AddPaused
+        dupeKey, // DupeKey
         0, // DupeScore
         QStringLiteral("SCORE"), // DupeMode
-        QJsonArray(), // PPParameters
+        parameters, // PPParameters
     };
     QCOMPARE(call.value(QStringLiteral("params")).toArray(), expected);
 }
@@ -356,8 +392,8 @@ void TestHttpSenders::twoSendsAtOnce()
     const auto sender = senderFor(program, server.url());
     QSignalSpy sent(sender.get(), &NzbSender::sent);
     QSignalSpy failed(sender.get(), &NzbSender::failed);
-    sender->send(QStringLiteral("Een"), QString(), threeFileNzb());
-    sender->send(QStringLiteral("Twee"), QString(), threeFileNzb());
+    sender->send({QStringLiteral("Een"), QString(), "een@free.pt", threeFileNzb()});
+    sender->send({QStringLiteral("Twee"), QString(), "twee@free.pt", threeFileNzb()});
     QTRY_COMPARE(sent.size(), 2);
     QStringList messages{sent.at(0).value(0).toString(), sent.at(1).value(0).toString()};
     messages.sort();
@@ -388,7 +424,7 @@ void TestHttpSenders::deletedWhileSending()
     int emitted = 0;
     connect(sender.get(), &NzbSender::sent, this, [&] { ++emitted; });
     connect(sender.get(), &NzbSender::failed, this, [&] { ++emitted; });
-    sender->send(QStringLiteral("Spot"), QString(), threeFileNzb());
+    sender->send({QStringLiteral("Spot"), QString(), "spot@free.pt", threeFileNzb()});
     QTRY_COMPARE(server.requests.size(), 1);
     sender.reset();
     QTRY_COMPARE(server.closedConnections, 1);
